@@ -478,6 +478,15 @@ TEST(OdbcConnectionString, APasswordIsHiddenWhole) {
       {"Driver={x};Pwd={se;cr}}et};Uid=a", "Driver={x};Pwd=****;Uid=a"},
       {"Server=db; Password = {a=b;c} ;", "Server=db; Password =****;"},
       {"Driver={pwd=x;y};Server=db", "Driver={pwd=x;y};Server=db"},
+      // psqlODBC hands pqopt's options to libpq, which reads a password among them.
+      {"Driver={PostgreSQL Unicode};Username=laura;pqopt={password=secreto}",
+       "Driver={PostgreSQL Unicode};Username=laura;pqopt=****"},
+      {"PQOPT = {sslmode=require  password = 'se cr\\'eto'};DSN=x", "PQOPT =****;DSN=x"},
+      {"pqopt={application_name='password=x' sslmode=require}",
+       "pqopt={application_name='password=x' sslmode=require}"},
+      {"pqopt=postgresql://laura:secreto@db1/polizas", "pqopt=****"},
+      {"pqopt={host=db1 password}", "pqopt=****"},  // libpq refuses it, but it may hold one
+      {"pqopt={passfile=/home/laura/.pgpass}", "pqopt={passfile=/home/laura/.pgpass}"},
   };
   for (const auto& [given, shown] : cases) {
     EXPECT_EQ(WithPasswordHidden(given), shown) << given;
